@@ -14,7 +14,8 @@ namespace iap {
 // Where the records of runs are kept: an SQLite file (several programs may append at once), or
 // a PostgreSQL database shared by the stations of a line, named by a URL
 // postgresql://user[:password]@host[:port]/database (a host=/socket/folder query names a Unix
-// socket's folder). The table is created where it is missing.
+// socket's folder). The table is created where it is missing. A journal is used on the thread
+// that made it (Qt's database connections are bound to their thread); make one per thread.
 class Journal {
 public:
     struct Filter {
@@ -38,9 +39,11 @@ public:
     // Connects (once, or again after the connection was lost) and makes sure the table is there.
     // Empty when records can be written now; otherwise why not.
     QString check();
-    // Empty when the record was written whole; otherwise why it was not written at all.
+    // Empty when the record was written whole; otherwise why it was not written at all. A record
+    // needs a valid start and end time. Connects first when needed, and once more when the
+    // connection turns out lost.
     QString append(const JournalRecord& record);
-    // In the order they were written.
+    // In the order they were written; on failure none, and `error` says why.
     std::vector<JournalRecord> records(const Filter& filter, QString& error);
 
 private:

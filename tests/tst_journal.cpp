@@ -1,0 +1,242 @@
+// The journal on SQLite and on PostgreSQL: a record whole, the filters, the three formats,
+// programs appending at once, and journals that cannot be reached.
+#include "Postgres.h"
+#include "journal/Journal.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+using namespace iap;
+using iap::test::ScratchDatabase;
+
+namespace {
+
+constexpr int WriterRecords = 200;
+constexpr int WritersMs = 120000;
+constexpr int UnreachableMs = 5000;
+
+// A test's journal: a file in its folder, or a scratch database on the test server.
+struct Place {
+    explicit Place(const QString& backend)
+    {
+        if (backend == "sqlite")
+            location = dir.filePath("journal.sqlite");
+        else
+            location = (scratch = std::make_unique<ScratchDatabase>(backend == "postgresql" ? "IAP_TEST_POSTGRES_URL" : "IAP_TEST_POSTGRES_SOCKET_URL"))->url();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<ScratchDatabase> scratch;
+    QString location;
+};
+
+// Without the test server's URL (ctest run by hand) the PostgreSQL rows are skipped; with it, a
+// server that cannot be used fails them.
+#define PLACE(place)                                                                                                   \
+    QFETCH(QString, backend);                                                                                          \
+    Place place(backend);                                                                                              \
+    if (place.location.isEmpty()) {                                                                                    \
+        QVERIFY2(!qEnvironmentVariableIsSet("IAP_TEST_POSTGRES_URL"), "the test server's database cannot be made");    \
+        QSKIP("IAP_TEST_POSTGRES_URL is not set: scripts/test.sh starts a server for these");                          \
+    }
+
+void addBackends(bool socketToo = false)
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+    if (socketToo)
+        QTest::newRow("postgresql socket") << "postgresql socket";
+}
+
+QDateTime at(int hour, int minute = 0, int ms = 0)
+{
+    return QDateTime(QDate(2024, 5, 31), QTime(hour, minute).addMSecs(ms), Qt::UTC);
+}
+
+// Every field set, texts with commas, quotes and line breaks, a sum that needs all 32 bits.
+JournalRecord fullRecord()
+{
+    return {.started = at(14, 0, 1234), .ended = at(14, 0, 24690), .host = "line-3", .command = "station", .socket = "A3",
+            .port = "ttyUSB0", .path = "/dev/ttyUSB0", .byPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
+            .usbId = "0403:6001", .serial = "A50285BI", .model = "HX300", .address = "08004000",
+            .steps = {{"flash write", "boot, \"v2\".flash", 4096, QString(64, u'a'), 2, 0xfedcba98u, "Write Checksum right"},
+                      {"download", "app.bin", 5000, QString(64, u'b'), 3, std::nullopt, "no reply for 5 s while waiting for the erase report"}},
+            .bootloaderVersion = "V2.31", .pass = false, .result = "IAP Checksum error, \"twice\"\nsee the log",
+            .category = "checksum error", .durationMs = 23456};
+}
+
+JournalRecord run(int hour, const QString& port, const QString& socket, bool pass, const QString& byPath = {})
+{
+    JournalRecord r;
+    r.started = r.ended = at(hour);
+    std::tie(r.socket, r.port, r.path, r.byPath, r.pass, r.result) = std::tuple(socket, port, "/dev/" + port, byPath, pass, QString::number(hour));
+    return r;
+}
+
+QString results(const std::vector<JournalRecord>& records)
+{
+    QStringList texts;
+    for (const JournalRecord& r : records)
+        texts << r.result;
+    return texts.join(u' ');
+}
+
+}  // namespace
+
+class JournalTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data() { addBackends(true); }
+    void roundTrip()
+    {
+        PLACE(place);
+        Journal journal(place.location);
+        QCOMPARE(journal.check(), QString());
+        const JournalRecord record = fullRecord();
+        QCOMPARE(journal.append(record), QString());
+        // A server that dropped the connection is reached again, for reading and for writing.
+        if (place.scratch)
+            QVERIFY(place.scratch->disconnectAll());
+        QString error;
+        std::vector<JournalRecord> back = Journal(place.location).records({}, error);
+        QCOMPARE(error, QString());
+        QCOMPARE(back.size(), std::size_t(1));
+        QVERIFY2(back[0] == record, qPrintable(journalJsonLines(back)));
+        QCOMPARE(journal.check(), QString());
+        if (place.scratch)
+            QVERIFY(place.scratch->disconnectAll());
+        QCOMPARE(journal.append(record), QString());
+        QCOMPARE(journal.records({}, error).size(), std::size_t(2));
+    }
+
+    void filters_data() { addBackends(); }
+    void filters()
+    {
+        PLACE(place);
+        Journal journal(place.location);
+        for (const JournalRecord& r : {run(10, "ttyUSB0", "", true, "/dev/serial/by-path/port0"), run(11, "ttyUSB1", "A3", false),
+                                       run(12, "ttyUSB0", "", true), run(13, "ttyACM0", "B1", false)})
+            QCOMPARE(journal.append(r), QString());
+        const QDateTime elevenThirtyInBerlin(QDate(2024, 5, 31), QTime(13, 30), Qt::OffsetFromUTC, 2 * 3600);
+        const std::vector<std::pair<Journal::Filter, QString>> cases{
+            {{}, "10 11 12 13"},
+            {{at(11), {}, {}}, "11 12 13"},
+            {{at(11, 0, 1), {}, {}}, "12 13"},
+            {{elevenThirtyInBerlin, {}, {}}, "12 13"},
+            {{{}, "ttyUSB0", {}}, "10 12"},
+            {{{}, "/dev/ttyUSB1", {}}, "11"},
+            {{{}, "/dev/serial/by-path/port0", {}}, "10"},
+            {{{}, "B1", {}}, "13"},
+            {{{}, {}, true}, "10 12"},
+            {{{}, {}, false}, "11 13"},
+            {{at(11), "ttyUSB0", true}, "12"},
+        };
+        for (const auto& [filter, expected] : cases) {
+            QString error;
+            const QString found = results(journal.records(filter, error));
+            QCOMPARE(error, QString());
+            QVERIFY2(found == expected, qPrintable(found + " instead of " + expected));
+        }
+    }
+
+    void formats()
+    {
+        JournalRecord typical = fullRecord();
+        typical.socket.clear();
+        typical.command = "program";
+        QCOMPARE(journalTable({fullRecord(), typical}),
+                 QString("Started (UTC)        Port     Command  Result          Time    Version  Images\n"
+                         "2024-05-31 14:00:01  A3       station  checksum error  23.5 s  V2.31    aaaaaaaa bbbbbbbb\n"
+                         "2024-05-31 14:00:01  ttyUSB0  program  checksum error  23.5 s  V2.31    aaaaaaaa bbbbbbbb\n"));
+
+        const QStringList csv = journalCsv({fullRecord(), fullRecord()}).split("\r\n");
+        QCOMPARE(csv.size(), 4);
+        QCOMPARE(csv[0], QString("started,ended,host,command,socket,port,path,byPath,usbId,serial,model,address,bootloaderVersion,pass,result,"
+                                 "category,durationMs,steps"));
+        QVERIFY2(csv[1].startsWith("2024-05-31T14:00:01.234Z,2024-05-31T14:00:24.690Z,line-3,station,A3,ttyUSB0,/dev/ttyUSB0,"
+                                   "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0,0403:6001,A50285BI,HX300,08004000,V2.31,false,"
+                                   "\"IAP Checksum error, \"\"twice\"\"\nsee the log\",checksum error,23456,\"[{\"\"deviceSum\"\":4275878552,"),
+                 qPrintable(csv[1]));
+
+        const QStringList lines = journalJsonLines({fullRecord(), fullRecord()}).split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        const QJsonObject o = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+        QCOMPARE(o.size(), 18);
+        QCOMPARE(o.value("started").toString(), QString("2024-05-31T14:00:01.234Z"));
+        QCOMPARE(o.value("result").toString(), fullRecord().result);
+        QCOMPARE(o.value("pass"), QJsonValue(false));
+        QCOMPARE(o.value("steps").toArray()[0].toObject(),
+                 (QJsonObject{{"kind", "flash write"}, {"file", "boot, \"v2\".flash"}, {"sizeBytes", 4096}, {"sha256", QString(64, u'a')},
+                              {"pages", 2}, {"deviceSum", qint64(0xfedcba98u)}, {"verdict", "Write Checksum right"}}));
+    }
+
+    // Real separate programs, each appending as fast as it can: every record of both is there.
+    void programsAppendingAtOnce_data() { addBackends(); }
+    void programsAppendingAtOnce()
+    {
+        PLACE(place);
+        QCOMPARE(Journal(place.location).check(), QString());
+        QProcess first, second;
+        for (auto [writer, tag] : {std::pair{&first, "first"}, {&second, "second"}}) {
+            writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writer->start(QStringLiteral(IAP_JOURNAL_WRITER_PATH), {place.location, tag, QString::number(WriterRecords)});
+        }
+        for (QProcess* writer : {&first, &second}) {
+            QVERIFY(writer->waitForFinished(WritersMs));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        QString error;
+        std::map<QString, QStringList> byWriter;
+        for (const JournalRecord& r : Journal(place.location).records({}, error))
+            byWriter[r.host] << r.result;
+        QCOMPARE(error, QString());
+        for (const char* tag : {"first", "second"}) {
+            QCOMPARE(byWriter[tag].size(), WriterRecords);
+            // In the order each wrote them.
+            QCOMPARE(byWriter[tag].last(), QString::number(WriterRecords - 1));
+        }
+    }
+
+    void unreachable_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no server on the port") << "postgresql://iap:secret@127.0.0.1:1/line"
+                                               << "The journal postgresql://iap@127.0.0.1:1/line cannot be reached: ";
+        QTest::newRow("a URL without a database") << "postgresql://iap@127.0.0.1:1" << "The journal postgresql://iap@127.0.0.1:1 is not postgresql://";
+        QTest::newRow("a file that is no database") << "@file" << "The journal @file cannot be written: file is not a database";
+    }
+    void unreachable()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+        file.close();
+        location.replace("@file", file.fileName());
+        reason.replace("@file", file.fileName());
+        QElapsedTimer clock;
+        clock.start();
+        Journal journal(location);
+        const QString why = journal.check();
+        QVERIFY2(why.startsWith(reason) && !why.contains("secret"), qPrintable(why));
+        QVERIFY(journal.append(fullRecord()).startsWith(reason));
+        QString error;
+        QVERIFY(journal.records({}, error).empty() && error.startsWith(reason));
+        QVERIFY2(clock.elapsed() < UnreachableMs, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(JournalTest)
+#include "tst_journal.moc"
