@@ -18,6 +18,7 @@ Commands:
   program    one round of the automatic sequence: slot 0, slot 1, then the application
   station    a production station: a round on each port whenever a board is put in,
              until Ctrl-C
+  journal    print the records of earlier runs: a table, CSV or JSON lines
 
 Run iap-cli COMMAND --help for a command's options and examples, iap-cli --version for the
 version.
@@ -39,10 +40,11 @@ Options of every command that talks to a device:
                   page, sum, version, result), and page, pages, sum, text, file, sha256 or
                   exit as they apply; "image" names the file each transfer sends and the
                   SHA-256 of the bytes sent, taken once before anything was sent
-  --journal LOC   where each port's run goes on record: an SQLite file, or a PostgreSQL
-                  database postgresql://user@host/db (default
-                  $XDG_DATA_HOME/iap/journal.sqlite); nothing is sent when it cannot be
-                  written
+  --journal LOC   where each port's run goes on record: an SQLite file (default
+                  $XDG_DATA_HOME/iap/journal.sqlite, else ~/.local/share/iap/journal.sqlite)
+                  or a PostgreSQL database, postgresql://user[:password]@host[:port]/db
+                  (?host=/socket/folder for a Unix socket); nothing is sent when it cannot
+                  be written
   --help          this help
 
 Before each command the line must be quiet: what a device still sends of an earlier exchange
@@ -90,6 +92,32 @@ stands in the way, 1 when something does.
 
 Example:
   iap-cli doctor
+)");
+    case Command::Journal:
+        return QStringLiteral(R"(Usage: iap-cli journal [--since T] [--port P] [--result pass|fail] [--csv | --json] [--journal LOC]
+
+Prints the records of earlier runs, oldest first, one per port and run: when it started and
+ended (UTC), the host, the station's socket, the port with its by-path link and USB identity,
+the model, the address, each step (its kind, file, size, SHA-256, pages, the device's sum and
+verdict), the bootloader's version, pass or fail with the result text and its category, and
+how long it took. The default is an aligned table of the main fields; --csv gives every field
+with a header row (the steps as JSON in the last column), --json one JSON object per line.
+
+  --since T       records that started at T or later: 2024-05-31, 2024-05-31T14:00, or with a
+                  zone, 2024-05-31T14:00+02:00; a time without a zone is UTC
+  --port P        records of that port: its name, path or by-path link, or a socket's name
+  --result R      pass or fail
+  --journal LOC   the journal to read (see the device commands' help); default
+                  $XDG_DATA_HOME/iap/journal.sqlite
+
+Exit status: 0, also when no record matches; 2 for a bad option or a journal that cannot be
+read or reached.
+
+Examples:
+  iap-cli journal
+  iap-cli journal --since 2024-05-31 --result fail
+  iap-cli journal --port ttyUSB0 --csv > runs.csv
+  iap-cli journal --journal postgresql://line@db.example:5432/production --json
 )");
     case Command::Download:
         return QStringLiteral(R"(Usage: iap-cli download --port P [--port P2 ...] [--model HX300|VR200] --address ADDR APP.bin
