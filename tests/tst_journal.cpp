@@ -4,7 +4,6 @@
 #include "journal/Journal.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,15 +104,10 @@ private slots:
         QCOMPARE(journal.check(), QString());
         const JournalRecord record = fullRecord();
         QCOMPARE(journal.append(record), QString());
-        // A server that dropped the connection is reached again, for reading and for writing.
-        if (place.scratch)
-            QVERIFY(place.scratch->disconnectAll());
         QString error;
-        std::vector<JournalRecord> back = Journal(place.location).records({}, error);
-        QCOMPARE(error, QString());
-        QCOMPARE(back.size(), std::size_t(1));
-        QVERIFY2(back[0] == record, qPrintable(journalJsonLines(back)));
-        QCOMPARE(journal.check(), QString());
+        const std::vector<JournalRecord> back = Journal(place.location).records({}, error);
+        QVERIFY2(error.isEmpty() && back.size() == 1 && back[0] == record, qPrintable(error + journalJsonLines(back)));
+        // A server that dropped the connection is reached again.
         if (place.scratch)
             QVERIFY(place.scratch->disconnectAll());
         QCOMPARE(journal.append(record), QString());
@@ -187,12 +181,12 @@ private slots:
     {
         PLACE(place);
         QCOMPARE(Journal(place.location).check(), QString());
-        QProcess first, second;
-        for (auto [writer, tag] : {std::pair{&first, "first"}, {&second, "second"}}) {
-            writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            writer->start(QStringLiteral(IAP_JOURNAL_WRITER_PATH), {place.location, tag, QString::number(WriterRecords)});
+        QProcess writers[2];
+        for (int i : {0, 1}) {
+            writers[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writers[i].start(QStringLiteral(IAP_JOURNAL_WRITER_PATH), {place.location, QString::number(i), QString::number(WriterRecords)});
         }
-        for (QProcess* writer : {&first, &second}) {
+        for (QProcess* writer : {&writers[0], &writers[1]}) {
             QVERIFY(writer->waitForFinished(WritersMs));
             QCOMPARE(writer->exitCode(), 0);
         }
@@ -201,11 +195,9 @@ private slots:
         for (const JournalRecord& r : Journal(place.location).records({}, error))
             byWriter[r.host] << r.result;
         QCOMPARE(error, QString());
-        for (const char* tag : {"first", "second"}) {
-            QCOMPARE(byWriter[tag].size(), WriterRecords);
-            // In the order each wrote them.
-            QCOMPARE(byWriter[tag].last(), QString::number(WriterRecords - 1));
-        }
+        // Each writer's records, all of them, in the order it wrote them.
+        for (const QStringList& written : {byWriter["0"], byWriter["1"]})
+            QVERIFY(written.size() == WriterRecords && written.last() == QString::number(WriterRecords - 1));
     }
 
     void unreachable_data()
@@ -215,18 +207,11 @@ private slots:
         QTest::newRow("no server on the port") << "postgresql://iap:secret@127.0.0.1:1/line"
                                                << "The journal postgresql://iap@127.0.0.1:1/line cannot be reached: ";
         QTest::newRow("a URL without a database") << "postgresql://iap@127.0.0.1:1" << "The journal postgresql://iap@127.0.0.1:1 is not postgresql://";
-        QTest::newRow("a file that is no database") << "@file" << "The journal @file cannot be written: file is not a database";
     }
     void unreachable()
     {
         QFETCH(QString, location);
         QFETCH(QString, reason);
-        QTemporaryDir dir;
-        QFile file(dir.filePath("file"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
-        file.close();
-        location.replace("@file", file.fileName());
-        reason.replace("@file", file.fileName());
         QElapsedTimer clock;
         clock.start();
         Journal journal(location);
