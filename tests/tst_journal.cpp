@@ -7,9 +7,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -208,6 +214,9 @@ private slots:
         QTest::newRow("no server on the port") << "postgresql://iap:secret@127.0.0.1:1/line"
                                                << "The journal postgresql://iap@127.0.0.1:1/line cannot be reached: ";
         QTest::newRow("a URL without a database") << "postgresql://iap@127.0.0.1:1" << "The journal postgresql://iap@127.0.0.1:1 is not postgresql://";
+        QTest::newRow("a password in the query") << "postgresql://iap@127.0.0.1:1/line?password=secret"
+                                                 << "The journal postgresql://iap@127.0.0.1:1/line cannot be reached: ";
+        QTest::newRow("a URL that is none") << "postgresql://iap:secret@[::1/line" << "The journal postgresql://iap@[::1/line is not postgresql://";
     }
     void unreachable()
     {
@@ -222,6 +231,66 @@ private slots:
         QString error;
         QVERIFY(journal.records({}, error).empty() && error.startsWith(reason));
         QVERIFY2(clock.elapsed() < UnreachableMs, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A password reaches the server from PGPASSWORD, from a password file or from the URL (with
+    // a warning on the command line), and no message shows it.
+    void passwordsOutOfSight()
+    {
+        ScratchDatabase scratch;
+        if (scratch.url().isEmpty())
+            QSKIP("no test server: scripts/test.sh starts one and sets IAP_TEST_POSTGRES_URL");
+        QVERIFY(scratch.run("DO $$BEGIN CREATE ROLE iap_password LOGIN SUPERUSER; EXCEPTION WHEN duplicate_object THEN NULL; END$$"));
+        QVERIFY(scratch.run("ALTER ROLE iap_password PASSWORD 'pass word'"));
+        QUrl url(scratch.url());
+        url.setUserName("iap_password");
+        const QString bare = url.toString();
+        QVERIFY2(Journal(bare).check().contains("password"), qPrintable(Journal(bare).check()));
+        qputenv("PGPASSWORD", "pass word");
+        QCOMPARE(Journal(bare).check(), QString());
+        qunsetenv("PGPASSWORD");
+        QTemporaryDir dir;
+        const QString passfile = dir.filePath("pg pass");
+        QFile file(passfile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("127.0.0.1:*:*:iap_password:pass word\n") > 0 && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        file.close();
+        QCOMPARE(Journal(bare + "?passfile=" + QUrl::toPercentEncoding(passfile)).check(), QString());
+        QCOMPARE(Journal(bare + "?password=pass%20word").check(), QString());
+        const QString refused = Journal(bare + "?password=wrong%20secret").check();
+        QVERIFY2(refused.startsWith("The journal " + bare + " cannot be reached: ") && !refused.contains("secret"), qPrintable(refused));
+
+        QProcess cli;
+        cli.start(IAP_CLI_PATH, {"journal", "--journal", bare + "?password=pass%20word"});
+        QVERIFY(cli.waitForFinished(UnreachableMs));
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(cli.readAllStandardError().contains("warning: the password in --journal is shown to every user of this machine (ps)"));
+    }
+
+    // Reading makes nothing and writes nothing: a missing journal is named, and another user's,
+    // which this one may only read, is read as it stands.
+    void readingChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("none/journal.sqlite");
+        QString error;
+        QVERIFY(Journal(missing, Journal::Access::Read).records({}, error).empty());
+        QCOMPARE(error, "The journal " + missing + " does not exist");
+        QVERIFY(!QFileInfo::exists(dir.filePath("none")));
+
+        const QString kept = dir.filePath("kept/journal.sqlite");
+        for (const int hour : {10, 11})
+            QCOMPARE(Journal(kept).append(run(hour, "ttyUSB0", "", true)), QString());
+        if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("reading another user's journal needs root, to be that user");
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), open) && QFile::setPermissions(dir.filePath("kept"), open));
+        const QStringList before = QDir(dir.filePath("kept")).entryList(QDir::Files);
+        QProcess reader;
+        reader.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", IAP_CLI_PATH, "journal", "--journal", kept, "--json"});
+        QVERIFY(reader.waitForFinished(UnreachableMs));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        QCOMPARE(reader.readAllStandardOutput().count('\n'), 2);
+        QCOMPARE(QDir(dir.filePath("kept")).entryList(QDir::Files), before);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -17,15 +17,25 @@ namespace {
 // (keepalives while waiting for a reply, a bound on data sent but not acknowledged).
 // The server's notices ("relation already exists, skipping") are nobody's business.
 const char* const PostgresOptions = "connect_timeout=5;keepalives_idle=5;keepalives_interval=2;keepalives_count=3;tcp_user_timeout=10000;"
-                                    "application_name=iap;options='-c client_min_messages=warning'";
+                                    "application_name=iap;options='-c client_min_messages=warning%1'";
+const char* const PostgresReadOnly = " -c default_transaction_read_only=on";
 // Another program's write holds an SQLite file only for milliseconds; this much waiting, tried
 // a few times over, outlasts any queue of writers at a line, and a file held for longer than
 // that is held by something stuck, which a person should hear of.
 const char* const SqliteOptions = "QSQLITE_BUSY_TIMEOUT=5000";
+const char* const SqliteReadOnlyOptions = "QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI";
 constexpr int BusyAttempts = 4;
 constexpr int SqliteBusy = 5;
 constexpr int SqliteLocked = 6;
 constexpr int SqlitePrimaryCodeMask = 0xff;
+// A record and its pages in SQLite's write-ahead log take a few KiB, and the checkpoint that
+// copies them back into the file some more. Below this the next record may find no room, and a
+// rolled-back write, which writes nothing to disk, cannot tell.
+constexpr qint64 LeastFreeBytes = qint64(1) << 20;
+constexpr qint64 BytesPerKiB = 1024;
+const QLatin1String WriteAheadLogSuffix("-wal");
+// What a journal's URL may say beyond user, host, port and database.
+const QLatin1String SocketFolderKey("host"), PasswordKey("password"), PasswordFileKey("passfile"), TlsModeKey("sslmode");
 
 std::atomic<quint64> connectionsMade{0};
 
@@ -40,36 +50,108 @@ bool busy(const QSqlError& error)
     return code == SqliteBusy || code == SqliteLocked;
 }
 
+bool isPostgresLocation(const QString& location)
+{
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+// The location as it was given, without a password in its user part or its query, whether or
+// not it is a valid URL: a message always names the journal, never its password.
+QString withoutPassword(const QString& location)
+{
+    QString shown = location;
+    const qsizetype queryStart = shown.contains(u'?') ? shown.indexOf(u'?') : shown.size();
+    const qsizetype authority = shown.indexOf(QLatin1String("://")) + 3;
+    const qsizetype at = shown.lastIndexOf(u'@', queryStart - 1);
+    const qsizetype colon = shown.indexOf(u':', authority);
+    if (at > authority && colon >= 0 && colon < at)
+        shown.remove(colon, at - colon);
+    if (!shown.contains(u'?'))
+        return shown;
+    const qsizetype query = shown.indexOf(u'?');
+    QStringList kept;
+    for (const QString& item : shown.mid(query + 1).split(u'&'))
+        if (!item.startsWith(PasswordKey + u'=', Qt::CaseInsensitive))
+            kept << item;
+    return shown.left(query) + (kept.isEmpty() ? QString() : u'?' + kept.join(u'&'));
+}
+
+// A value in libpq's connection string, which Qt's driver builds with spaces for semicolons.
+QString connectionValue(const QString& value)
+{
+    return u'\'' + QString(value).replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'")) + u'\'';
+}
+
+// An SQLite URI that opens the file without writing anything. The write-ahead log of a journal
+// in use (or one this user may write) is read through its index, which SQLite makes where it is
+// missing; another user's journal at rest has no log to read, and is read as it stands without
+// making one, which its owner could not use afterwards.
+QString readingUri(const QString& path)
+{
+    const bool logInUse = QFileInfo::exists(path + WriteAheadLogSuffix) || QFileInfo(path).isWritable();
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) +
+           (logInUse ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1"));
+}
+
 }  // namespace
 
-Journal::Connection::Connection(const QString& location)
-    : name(QStringLiteral("iap-journal-%1").arg(++connectionsMade))
+bool Journal::holdsPassword(const QString& location)
+{
+    return isPostgresLocation(location) && withoutPassword(location) != location;
+}
+
+Journal::Connection::Connection(const QString& location, bool forReading)
+    : name(QStringLiteral("iap-journal-%1").arg(++connectionsMade)), readOnly(forReading)
 {
     const QString given = location.isEmpty() ? Journal::defaultLocation() : location;
-    const QUrl url(given, QUrl::StrictMode);
-    postgres = url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres");
+    postgres = isPostgresLocation(given);
     const char* const driver = postgres ? "QPSQL" : "QSQLITE";
     QSqlDatabase database = QSqlDatabase::addDatabase(QLatin1String(driver), name);
     if (!postgres) {
         shown = QFileInfo(given).absoluteFilePath();
         database.setDatabaseName(shown);
-        database.setConnectOptions(QLatin1String(SqliteOptions));
+        database.setConnectOptions(QLatin1String(readOnly ? SqliteReadOnlyOptions : SqliteOptions));
     } else {
-        shown = url.toString(QUrl::RemovePassword);
-        const QString socketFolder = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
-        const QString databaseName = url.path(QUrl::FullyDecoded).mid(1);
-        if (!url.isValid() || databaseName.isEmpty() || databaseName.contains(u'/') || url.userName().isEmpty())
-            invalid = QStringLiteral("The journal %1 is not postgresql://user[:password]@host[:port]/database").arg(shown);
-        database.setHostName(socketFolder.isEmpty() ? url.host() : socketFolder);
-        database.setPort(url.port());
-        database.setUserName(url.userName(QUrl::FullyDecoded));
-        database.setPassword(url.password(QUrl::FullyDecoded));
-        database.setDatabaseName(databaseName);
-        database.setConnectOptions(QLatin1String(PostgresOptions));
+        usePostgres(database, given);
     }
     if (invalid.isEmpty() && !database.isValid())
         invalid = QStringLiteral("The journal %1 cannot be used: Qt's %2 driver is not installed (Debian package %3)")
                       .arg(shown, QLatin1String(driver), postgres ? QLatin1String("libqt6sql6-psql") : QLatin1String("libqt6sql6-sqlite"));
+}
+
+void Journal::Connection::usePostgres(QSqlDatabase& database, const QString& location)
+{
+    shown = withoutPassword(location);
+    const QUrl url(location, QUrl::StrictMode);
+    const QUrlQuery query(url);
+    const QString databaseName = url.path(QUrl::FullyDecoded).mid(1);
+    if (!url.isValid() || databaseName.isEmpty() || databaseName.contains(u'/') || url.userName().isEmpty()) {
+        invalid = QStringLiteral("The journal %1 is not postgresql://user@host[:port]/database").arg(shown);
+        return;
+    }
+    for (const auto& [key, value] : query.queryItems())
+        if (key != SocketFolderKey && key != PasswordKey && key != PasswordFileKey && key != TlsModeKey) {
+            invalid = QStringLiteral("The journal %1 names %2 in its query, which is none of host, passfile, password and sslmode").arg(shown, key);
+            return;
+        }
+    const QString password = url.password(QUrl::FullyDecoded).isEmpty() ? query.queryItemValue(PasswordKey, QUrl::FullyDecoded) : url.password(QUrl::FullyDecoded);
+    QString options = QString::fromLatin1(PostgresOptions).arg(QLatin1String(readOnly ? PostgresReadOnly : ""));
+    for (const QLatin1String& key : {PasswordFileKey, TlsModeKey}) {
+        const QString value = query.queryItemValue(key, QUrl::FullyDecoded);
+        if (value.contains(u';')) {
+            invalid = QStringLiteral("The journal %1: its %2 holds a semicolon, which a connection cannot be given").arg(shown, key);
+            return;
+        }
+        if (!value.isEmpty())
+            options += u';' + key + u'=' + connectionValue(value);
+    }
+    const QString socketFolder = query.queryItemValue(SocketFolderKey, QUrl::FullyDecoded);
+    database.setHostName(socketFolder.isEmpty() ? url.host() : socketFolder);
+    database.setPort(url.port());
+    database.setUserName(url.userName(QUrl::FullyDecoded));
+    database.setPassword(password);
+    database.setDatabaseName(databaseName);
+    database.setConnectOptions(options);
 }
 
 Journal::Connection::~Connection()
@@ -85,6 +167,19 @@ QString Journal::Connection::check()
     return open();
 }
 
+QString Journal::Connection::roomLeft() const
+{
+    if (postgres)
+        return {};
+    const QStorageInfo disk(QFileInfo(shown).absolutePath());
+    if (!disk.isValid() || disk.bytesAvailable() >= LeastFreeBytes)
+        return {};
+    return QStringLiteral("The journal %1 cannot be written: its disk has %2 KiB free, less than the %3 KiB a record needs kept free")
+        .arg(shown)
+        .arg(disk.bytesAvailable() / BytesPerKiB)
+        .arg(LeastFreeBytes / BytesPerKiB);
+}
+
 QString Journal::Connection::open()
 {
     ready = false;
@@ -92,6 +187,8 @@ QString Journal::Connection::open()
         return invalid;
     QSqlDatabase database = QSqlDatabase::database(name, false);
     database.close();
+    if (!postgres && readOnly)
+        return openSqliteForReading(database);
     if (!postgres) {
         const QString folder = QFileInfo(shown).absolutePath();
         if (!QDir().mkpath(folder))
@@ -100,7 +197,7 @@ QString Journal::Connection::open()
     if (!database.open())
         return QStringLiteral("The journal %1 cannot be %2: %3").arg(shown, postgres ? QLatin1String("reached") : QLatin1String("opened"),
                                                                    reasonOf(database.lastError()));
-    QStringList statements = journalSchemaSql(postgres);
+    QStringList statements = readOnly ? QStringList{QStringLiteral("SELECT id FROM iap_journal WHERE 1 = 0")} : journalSchemaSql(postgres);
     // Readers never wait for a writer, and a writer waits only for another writer.
     if (!postgres)
         statements.prepend(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -109,8 +206,20 @@ QString Journal::Connection::open()
         // PostgreSQL lets two sessions that create the same table at once collide; the second
         // try finds it made.
         if (!query.exec(sql) && !query.exec(sql))
-            return QStringLiteral("The journal %1 cannot be written: %2").arg(shown, reasonOf(query.lastError()));
+            return QStringLiteral("The journal %1 cannot be %2: %3").arg(shown, readOnly ? QLatin1String("read") : QLatin1String("written"), reasonOf(query.lastError()));
     }
+    ready = true;
+    return {};
+}
+
+QString Journal::Connection::openSqliteForReading(QSqlDatabase& database)
+{
+    if (!QFileInfo(shown).isFile())
+        return QStringLiteral("The journal %1 does not exist").arg(shown);
+    database.setDatabaseName(readingUri(shown));
+    QSqlQuery query(database);
+    if (!database.open() || !query.exec(QStringLiteral("SELECT id FROM iap_journal WHERE 1 = 0")))
+        return QStringLiteral("The journal %1 cannot be read: %2").arg(shown, reasonOf(database.isOpen() ? query.lastError() : database.lastError()));
     ready = true;
     return {};
 }
@@ -122,14 +231,14 @@ bool Journal::Connection::alive()
     return database.isOpen() && query.exec(QStringLiteral("SELECT 1"));
 }
 
-QString Journal::Connection::run(const std::function<bool(QSqlQuery&)>& statement, const QString& failure)
+QString Journal::Connection::run(const std::function<bool(QSqlQuery&)>& statement, const QString& failure, Ending ending)
 {
     if (!ready)
         if (const QString why = open(); !why.isEmpty())
             return why;
     bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
-        const QSqlError error = transaction(statement);
+        const QSqlError error = transaction(statement, ending);
         if (error.type() == QSqlError::NoError)
             return {};
         if (!postgres && busy(error) && attempt < BusyAttempts)
@@ -142,20 +251,26 @@ QString Journal::Connection::run(const std::function<bool(QSqlQuery&)>& statemen
     }
 }
 
-QSqlError Journal::Connection::transaction(const std::function<bool(QSqlQuery&)>& statement)
+QSqlError Journal::Connection::transaction(const std::function<bool(QSqlQuery&)>& statement, Ending ending)
 {
     QSqlDatabase database = QSqlDatabase::database(name, false);
-    if (!database.transaction())
+    // A write that is to prove the file writable takes the writer's lock at once, as a record
+    // written then would.
+    if (ending == Ending::RollBack && !postgres) {
+        if (QSqlQuery begin(database); !begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return begin.lastError();
+    } else if (!database.transaction()) {
         return database.lastError();
+    }
     QSqlError error;
     {
         QSqlQuery query(database);
         if (!statement(query))
             error = query.lastError();
     }
-    if (error.type() == QSqlError::NoError && database.commit())
+    if (error.type() == QSqlError::NoError && ending == Ending::Commit && database.commit())
         return {};
-    if (error.type() == QSqlError::NoError)
+    if (error.type() == QSqlError::NoError && ending == Ending::Commit)
         error = database.lastError();
     database.rollback();
     return error;
