@@ -49,9 +49,12 @@ Options of every command that talks to a device:
                   SHA-256 of the bytes sent, taken once before anything was sent
   --journal LOC   where each port's run goes on record: an SQLite file (default
                   $XDG_DATA_HOME/iap/journal.sqlite, else ~/.local/share/iap/journal.sqlite)
-                  or a PostgreSQL database, postgresql://user[:password]@host[:port]/db
-                  (?host=/socket/folder for a Unix socket); nothing is sent when it cannot
-                  be written
+                  or a PostgreSQL database, postgresql://user@host[:port]/db (?host=/socket/
+                  folder for a Unix socket, ?passfile=FILE, ?sslmode=MODE), its password from
+                  PGPASSWORD, ~/.pgpass or the passfile (one in the URL works, but ps shows
+                  it to every user); before anything is sent a record is written and rolled
+                  back, and an SQLite journal's disk must have 1 MiB free: nothing is sent
+                  when it cannot be written
   --help          this help
 
 Before each command the line must be quiet: what a device still sends of an earlier exchange
@@ -115,10 +118,11 @@ with a header row (the steps as JSON in the last column), --json one JSON object
   --port P        records of that port: its name, path or by-path link, or a socket's name
   --result R      pass or fail
   --journal LOC   the journal to read (see the device commands' help); default
-                  $XDG_DATA_HOME/iap/journal.sqlite
+                  $XDG_DATA_HOME/iap/journal.sqlite. It is only read, also when another
+                  user's: nothing is written and no file or folder is made
 
-Exit status: 0, also when no record matches; 2 for a bad option or a journal that cannot be
-read or reached.
+Exit status: 0, also when no record matches; 2 for a bad option or a journal that does not
+exist or cannot be read or reached.
 
 Examples:
   iap-cli journal
@@ -132,9 +136,10 @@ Examples:
 Downloads the application image APP into the device at ADDR (eight hexadecimal digits,
 0x allowed): the erase command, then one page of 2048 bytes per acknowledgement, then the
 device's checksum is compared ("IAP Checksum right" or "IAP Checksum error"). A raw image
-(.bin) needs --address. An Intel HEX, S-record or ELF file (told by its content, whatever its
-name) goes to its own address, aligned down to its page, gaps erased (0xFF); --address is
-then optional and must not differ from it.
+(.bin) needs --address. An Intel HEX, S-record or ELF file (told by its content; a name such
+as .hex must be borne out by it, and text that begins as records is never sent as raw bytes)
+goes to its own address, aligned down to its page, gaps erased (0xFF); --address is then
+optional and must not differ from it.
 
 Examples:
   iap-cli download --port ttyUSB0 --address 08004000 app.bin
@@ -189,8 +194,15 @@ given beside it win over the file's. One line per round per port ("PASS", or "FA
 on Ctrl-C a running round is stopped and each port's passes and fails are told. Exit status:
 0 when no round failed or was stopped, 1 otherwise, 2 when no round could start.
 
-Every round goes on record in the journal; no round starts while the journal cannot be
-written.
+Every round goes on record in the journal. Before each round the journal proves it can take
+the record; while it cannot, no round starts, and a board waiting in its socket is programmed
+once it can (asked every 2 s). A port that is not there yet is waited for where a port of
+that name appears (ttyUSB0 as /dev/ttyUSB0, a virtual device's name, a path), never as a file
+of the working folder.
+
+A job file is a JSON object of the keys "model" ("HX300" or "VR200"), "address" (eight
+hexadecimal digits), "slot0", "slot1" and "application" (file names, relative to the job
+file) and "verify" (true or false); another key or a value of another type loads nothing.
 
 Example:
   iap-cli station --port /dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0 --port ttyUSB1 --job line3.json
