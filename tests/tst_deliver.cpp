@@ -29,8 +29,6 @@ using namespace iap::test;
 
 namespace {
 
-constexpr int ProgramMs = 60000;
-
 // A channel whose tries end as the test says, keeping the key of every record sent.
 struct ScriptedChannel final : DeliveryChannel {
     void send(const QByteArray&, const QString& key, Done done) override
@@ -72,12 +70,6 @@ QStringList keysOf(const QString& location)
     for (const JournalRecord& record : Journal(location, Journal::Access::Read).records({}, error))
         uuids << record.uuid;
     return uuids;
-}
-
-// A program run to its end while the test's receiver answers.
-Finished run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    return runProgram(program, arguments, ProgramMs, environment);
 }
 
 QStringList asStrings(const QList<QByteArray>& keys)
@@ -158,7 +150,7 @@ private slots:
         const QStringList program{"program", "--port", device.linkPath(), "--address", "08004000", "--app", dir.filePath("app.bin"), "--journal", journal,
                                   "--deliver", receiver.url()};
         for (int i = 0; i < 2; ++i) {
-            const Finished programmed = run(IAP_CLI_PATH, program, environment);
+            const Finished programmed = runProgram(IAP_CLI_PATH, program, ProgramMs, environment);
             QCOMPARE(programmed.exit, 0);
             QVERIFY2(programmed.err.contains("not yet delivered") && programmed.err.contains("they wait in the journal"), qPrintable(programmed.err));
         }
@@ -169,28 +161,28 @@ private slots:
         QCOMPARE(first.headers["authorization"], "Bearer from-the-environment");
         QCOMPARE(first.headers["content-type"], "application/json");
         QCOMPARE(first.headers["idempotency-key"], kept[0].toUtf8());
-        const Finished listed = run(IAP_CLI_PATH, {"journal", "--journal", journal, "--json"});
+        const Finished listed = runProgram(IAP_CLI_PATH, {"journal", "--journal", journal, "--json"});
         QCOMPARE(first.body + '\n', listed.out.left(listed.out.indexOf('\n') + 1).toUtf8());
 
         receiver.script({{200, 1500}, {400, 0, "no such line"}});
         receiver.answerOtherwise({200});
-        QCOMPARE(run(IAP_CLI_PATH, program).exit, 0);
+        QCOMPARE(runProgram(IAP_CLI_PATH, program).exit, 0);
         QCOMPARE(keysOf(journal).size(), 3);
         const QStringList delivered{kept[0], keysOf(journal)[2]};
         WAIT_COMPARE(asStrings(receiver.delivered()), delivered, ProgramMs);
         const qsizetype asked = receiver.requests().size();
-        const Finished left = run(IAP_CLI_PATH, {"deliver", "--journal", journal, "--deliver-token-file", dir.filePath("token")});
+        const Finished left = runProgram(IAP_CLI_PATH, {"deliver", "--journal", journal, "--deliver-token-file", dir.filePath("token")});
         QCOMPARE(left.exit, 1);
         QVERIFY2(left.out.contains("1 record refused by the receiver: 400 Scripted: no such line"), qPrintable(left.out));
         QCOMPARE(receiver.requests().size(), asked);
-        const QJsonObject refused = QJsonDocument::fromJson(run(IAP_CLI_PATH, {"journal", "--journal", journal, "--undelivered", "--json"}).out.toUtf8()).object();
+        const QJsonObject refused = QJsonDocument::fromJson(runProgram(IAP_CLI_PATH, {"journal", "--journal", journal, "--undelivered", "--json"}).out.toUtf8()).object();
         QCOMPARE(refused["uuid"], kept[1]);
         QCOMPARE(refused["deliveryState"], "refused");
         QCOMPARE(refused["deliveryLastError"], "400 Scripted: no such line");
         QCOMPARE(refused["deliveryTarget"], receiver.url());
 
         keep(journal, receiver.url(), 1);
-        QCOMPARE(run(IAP_CLI_PATH, {"deliver", "--journal", journal, "--deliver", receiver.url(), "--deliver-token-file", dir.filePath("token")}).exit, 1);
+        QCOMPARE(runProgram(IAP_CLI_PATH, {"deliver", "--journal", journal, "--deliver", receiver.url(), "--deliver-token-file", dir.filePath("token")}).exit, 1);
         QCOMPARE(receiver.requests().last().headers["authorization"], "Bearer from-a-file");
         QCOMPARE(receiver.delivered().size(), 3);
     }
